@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds Trevix (Release) into build/ by default.
+# Usage: scripts/build.sh [build-folder]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)"
