@@ -1,0 +1,166 @@
+#include "FtpTestServer.h"
+
+#include "cli/FetchCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace trevix {
+namespace {
+
+using namespace trevix::test;
+
+TEST(FetchUrlTest, TakesAddressesApart) {
+    const struct {
+        const char* Url;
+        const char* User;
+        const char* Host;
+        const char* Port;
+        const char* Directory;
+        const char* File;
+    } cases[] = {
+        {"ftp://bob@example.com:2121/logs/access.log", "bob", "example.com", "2121", "logs", "access.log"},
+        {"FTP://bob@example.com/access.log", "bob", "example.com", "", "", "access.log"},
+        {"ftp://example.com/a/b/c.log", "anonymous", "example.com", "", "a/b", "c.log"},
+        {"ftp://bob@example.com/%2Fvar/log/x.gz", "bob", "example.com", "", "/var/log", "x.gz"},
+        {"ftp://bob@example.com/%2F/x.gz", "bob", "example.com", "", "/", "x.gz"},
+        {"ftp://bob@example.com/%2fx.gz", "bob", "example.com", "", "/", "x.gz"},
+        {"ftp://me%40home@example.com/error%20log.txt", "me@home", "example.com", "", "", "error log.txt"},
+        {"ftp://bob@[::1]:21/x.log", "bob", "::1", "21", "", "x.log"},
+        {"ftp://bob@example.com//a//x.log", "bob", "example.com", "", "a", "x.log"},
+        {"ftp://bob@example.com/a%2Fb", "bob", "example.com", "", "", "a/b"}, // refused when downloading
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto url = ParseFetchUrl(c.Url, error);
+        ASSERT_TRUE(url.has_value()) << c.Url << ": " << error;
+        EXPECT_EQ(url->User, c.User) << c.Url;
+        EXPECT_EQ(url->Host, c.Host) << c.Url;
+        EXPECT_EQ(url->Port, c.Port) << c.Url;
+        EXPECT_EQ(url->Directory, c.Directory) << c.Url;
+        EXPECT_EQ(url->File, c.File) << c.Url;
+    }
+}
+
+TEST(FetchUrlTest, RefusesUnusableAddresses) {
+    const struct {
+        const char* Url;
+        const char* ErrorStart;
+    } cases[] = {
+        {"http://example.com/x.log", "Not an ftp:// address"},
+        {"ftp://bob:secret@example.com/x.log", "Passwords are not taken from the command line"},
+        {"ftp://bob@example.com/logs/", "No file name"},
+        {"ftp://bob@example.com", "No file name"},
+        {"ftp://bob@/x.log", "No server"},
+        {"ftp://bob@example.com:ftp/x.log", "Invalid port"},
+        {"ftp://bob@example.com:70000/x.log", "Invalid port"},
+        {"ftp://bob@example.com/%zz.log", "Invalid %-escape"},
+        {"ftp://bob@[::1/x.log", "Invalid server"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseFetchUrl(c.Url, error).has_value()) << c.Url;
+        EXPECT_EQ(error.rfind(c.ErrorStart, 0), 0u) << c.Url << ": " << error;
+    }
+}
+
+TEST(FetchUrlTest, ResolvesFoldersAgainstTheLoginFolder) {
+    const struct {
+        const char* Login;
+        const char* Directory;
+        const char* Folder;
+    } cases[] = {
+        {"/", "", "/"},
+        {"/home/bob/", "", "/home/bob/"},
+        {"/home/bob/", "logs", "/home/bob/logs/"},
+        {"/home/bob/", "/var/log", "/var/log/"},
+        {"/home/bob/", "../alice/./logs", "/home/alice/logs/"},
+        {"/", "../../x", "/x/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ResolveRemoteFolder(c.Login, c.Directory), c.Folder) << c.Directory;
+}
+
+class FetchCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Running()) << server.Error();
+        passwordFile = secrets / "password";
+        WriteFile(passwordFile, std::string(kFtpPassword) + "\r\nsecond line ignored\n");
+        unsetenv("TREVIX_FTP_PASSWORD");
+    }
+    void TearDown() override { unsetenv("TREVIX_FTP_PASSWORD"); }
+
+    std::string Url(const std::string& path) const {
+        return "ftp://" + std::string(kFtpUser) + "@127.0.0.1:" + std::to_string(server.Port()) + path;
+    }
+
+    int Fetch(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        return RunFetchCommand(args, out, err);
+    }
+
+    FtpTestServer server;
+    TempFolder folder;
+    TempFolder secrets;
+    std::string passwordFile;
+    std::ostringstream out, err;
+};
+
+TEST_F(FetchCommandTest, FetchesFilesFromSeveralFolders) {
+    ASSERT_EQ(Fetch({Url("/logs/access.log"), Url("/logs/error%20log.txt"), Url("/logs/sub/old.log"),
+                     Url("/%2Freadme.txt"), "--to", folder.Path(), "--password-file", passwordFile}),
+              0)
+        << err.str();
+    EXPECT_EQ(ReadFile(folder / "access.log"), ServerAccessLog());
+    EXPECT_EQ(ReadFile(folder / "error log.txt").size(), 47u);
+    EXPECT_EQ(ReadFile(folder / "old.log"), ServerAccessLog(3));
+    EXPECT_EQ(ReadFile(folder / "readme.txt"), "Test server for log downloads.\n");
+    EXPECT_EQ(out.str(), folder / "access.log\n" + folder / "error log.txt\n" + folder / "old.log\n" +
+                             folder / "readme.txt\n");
+    EXPECT_NE(err.str().find("Downloading file 2 of 2: error log.txt ..."), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("Transfer completed successfully."), std::string::npos);
+    EXPECT_EQ(err.str().find(kFtpPassword), std::string::npos); // never echoed
+}
+
+TEST_F(FetchCommandTest, TakesThePasswordFromTheEnvironmentAndRenames) {
+    setenv("TREVIX_FTP_PASSWORD", kFtpPassword, 1);
+    ASSERT_EQ(Fetch({Url("/logs/access.log.gz"), "--to", folder.Path(), "--rename", "--template", "%s-%f", "--site",
+                     "Shop"}),
+              0)
+        << err.str();
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"Shop-access.log.gz"});
+}
+
+TEST_F(FetchCommandTest, FailuresExitWithStatusTwo) {
+    const struct {
+        std::vector<std::string> Args;
+        const char* Message;
+        std::vector<std::string> FilesLeft;
+    } cases[] = {
+        {{Url("/readme.txt"), "--to", folder.Path()}, "530 Authentication failed.", {}}, // no password
+        {{Url("/readme.txt"), "--to", folder.Path(), "--password", "x"}, "Passwords are not taken", {}},
+        {{"ftp://u:pw@127.0.0.1/readme.txt", "--to", folder.Path()}, "Passwords are not taken", {}},
+        {{Url("/readme.txt"), "--password-file", passwordFile}, "Usage:", {}},
+        {{Url("/readme.txt"), "--to", folder.Path(), "--password-file", passwordFile + ".missing"},
+         "Cannot read the password file", {}},
+        {{Url("/no/such/dir/readme.txt"), "--to", folder.Path(), "--password-file", passwordFile},
+         "Cannot open the remote folder /no/such/dir/", {}},
+        {{Url("/readme.txt"), Url("/missing.log"), Url("/logs/access.log"), "--to", folder.Path(), "--password-file",
+          passwordFile},
+         "Not found: /missing.log", {"readme.txt"}},
+        {{Url("/logs/locked.log"), "--to", folder.Path(), "--password-file", passwordFile}, "550 ", {"readme.txt"}},
+        {{Url("/logs/..%2F..%2Fescape.log"), "--to", folder.Path(), "--password-file", passwordFile},
+         "Not downloaded: \"../../escape.log\" is not a plain file name.", {"readme.txt"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Fetch(c.Args), 2) << c.Message;
+        EXPECT_NE(err.str().find(c.Message), std::string::npos) << "expected '" << c.Message << "' in:\n" << err.str();
+        EXPECT_EQ(FolderNames(folder.Path()), c.FilesLeft) << c.Message;
+    }
+}
+
+} // namespace
+} // namespace trevix
